@@ -194,64 +194,47 @@ private Q_SLOTS:
     // What is refused, and that a refusal writes nothing to the serial line.
     void refused_data()
     {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("request"); // method and path
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("headers");
         QTest::addColumn<int>("status");
-        const QByteArray band = "{\"band\":\"20\"}";
-        QTest::newRow("no token") << "POST"_ba
-                                  << "/api/v1/band"_ba << band << ""_ba << 401;
-        QTest::newRow("wrong token")
-            << "POST"_ba
-            << "/api/v1/band"_ba << band
-            << "Authorization: Bearer test-token-0123456789abcdefghiJ\r\n"_ba << 401;
-        QTest::newRow("no token for the state") << "GET"_ba
-                                                << "/api/v1/state"_ba
-                                                << ""_ba
-                                                << ""_ba << 401;
-        QTest::newRow("foreign Origin")
-            << "POST"_ba
-            << "/api/v1/band"_ba << band << kAuth + "Origin: http://example.org\r\n"
-            << 403;
-        QTest::newRow("foreign Host")
-            << "POST"_ba
-            << "/api/v1/band"_ba << band << kAuth + "Host: rebound.example.org:8732\r\n"
-            << 403;
-        QTest::newRow("body over 4 KiB")
-            << "POST"_ba
-            << "/api/v1/band"_ba
-            << "{\"band\":\"20\",\"x\":\"" + QByteArray(4100, 'x') + "\"}" << kAuth << 413;
-        QTest::newRow("headers over 8 KiB")
-            << "POST"_ba
-            << "/api/v1/band"_ba << band << kAuth + "X-Pad: " + QByteArray(9000, 'x') + "\r\n"
-            << 431;
-        QTest::newRow("malformed JSON") << "POST"_ba
-                                        << "/api/v1/band"_ba
-                                        << "{\"band\":"_ba << kAuth << 400;
-        QTest::newRow("unknown band") << "POST"_ba
-                                      << "/api/v1/band"_ba
-                                      << "{\"band\":\"11\"}"_ba << kAuth << 400;
-        QTest::newRow("below 1.8 MHz") << "POST"_ba
-                                       << "/api/v1/frequency"_ba
-                                       << "{\"hz\":1799999}"_ba << kAuth << 400;
-        QTest::newRow("no such path") << "POST"_ba
-                                      << "/api/v1/tune"_ba << band << kAuth << 404;
-        QTest::newRow("GET a command") << "GET"_ba
-                                       << "/api/v1/band"_ba
-                                       << ""_ba << kAuth << 405;
-        QTest::newRow("POST a page") << "POST"_ba
-                                     << "/index.html"_ba << band << ""_ba << 405;
+        const QByteArray band = "{\"band\":\"20\"}",
+                         big = "{\"x\":\"" + QByteArray(4100, 'x') + "\"}";
+        const struct {
+            const char *tag, *request;
+            QByteArray body, headers;
+            int status;
+        } rows[] = {
+            {"no token", "POST /api/v1/band", band, "", 401},
+            {"wrong token", "POST /api/v1/band", band, "Authorization: Bearer " + kToken + "x\r\n",
+             401},
+            {"no token for the state", "GET /api/v1/state", "", "", 401},
+            {"foreign Origin", "POST /api/v1/band", band, kAuth + "Origin: http://example.org\r\n",
+             403},
+            {"foreign Host", "POST /api/v1/band", band,
+             kAuth + "Host: rebound.example.org:8732\r\n", 403},
+            {"body over 4 KiB", "POST /api/v1/band", big, kAuth, 413},
+            {"headers over 8 KiB", "POST /api/v1/band", band,
+             kAuth + "X: " + QByteArray(9000, 'x') + "\r\n", 431},
+            {"malformed JSON", "POST /api/v1/band", "{\"band\":", kAuth, 400},
+            {"unknown band", "POST /api/v1/band", "{\"band\":\"11\"}", kAuth, 400},
+            {"below 1.8 MHz", "POST /api/v1/frequency", "{\"hz\":1799999}", kAuth, 400},
+            {"no such path", "POST /api/v1/tune", band, kAuth, 404},
+            {"GET a command", "GET /api/v1/band", "", kAuth, 405},
+            {"POST a page", "POST /index.html", band, "", 405},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.tag) << QByteArray(r.request) << r.body << r.headers << r.status;
     }
     void refused()
     {
-        QFETCH(QByteArray, method);
-        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, request);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, headers);
         QFETCH(int, status);
         m_station->peer.readAvailable();
-        const Response r = send(m_station->port, method, path, body, headers);
+        const QList<QByteArray> line = request.split(' ');
+        const Response r = send(m_station->port, line[0], line[1], body, headers);
         QCOMPARE(r.status, status);
         QVERIFY(r.json.value(u"error"_s).isString());
         QCOMPARE(m_station->frames(1, 300), QByteArray());
