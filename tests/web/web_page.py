@@ -190,12 +190,13 @@ def with_a_token(driver):
     field.send_keys("wrong\n")
     check(wait_for(lambda: driver.find_element(By.ID, "login-error").text == "Wrong token."), "a wrong token is refused")
     field.clear()
-    field.send_keys("s3cret-token-for-the-test")  # submitted twice: one socket stays open
-    driver.execute_script("const f = document.getElementById('login'); f.requestSubmit(); f.requestSubmit();")
-    check(wait_for(lambda: control(driver, "20 m").is_enabled()), "the right token opens the panel")
-    state = urllib.request.Request(station.url + "api/v1/state", headers={"Authorization": "Bearer s3cret-token-for-the-test"})
-    check(wait_for(lambda: open(station.log).read().count("WS open 101") == 2)
-          and wait_for(lambda: json.load(urllib.request.urlopen(state))["clients"] == 1), "two logins leave one socket")
+    field.send_keys((token := "s3cret-token-for-the-test") + "\n")
+    opened = lambda: open(station.log).read().count("WS open 101")
+    check(wait_for(lambda: control(driver, "20 m").is_enabled() and opened() == 1), "the right token opens the panel")
+    driver.execute_script("document.getElementById('token').value = arguments[0];"  # a second login: one socket stays
+                          "document.getElementById('login').requestSubmit();", token)
+    check(wait_for(lambda: opened() == 2) and wait_for(lambda: json.load(urllib.request.urlopen(urllib.request.Request(
+        station.url + "api/v1/state", headers={"Authorization": "Bearer " + token})))["clients"] == 1), "two logins leave one socket")
     check("s3cret" not in driver.current_url, "the token is never in the URL")
     cookies = driver.get_cookies()
     check(cookies and all(c["httpOnly"] and c["sameSite"] == "Strict" for c in cookies),
